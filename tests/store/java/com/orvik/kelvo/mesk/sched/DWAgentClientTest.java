@@ -382,6 +382,11 @@ final class DWAgentClientTest {
             for (String secret : new String[] {"s3cret", "inURL", "in%20option", "in option"}) {
                 assertFalse(client.getMessage().contains(secret), client.getMessage());
             }
+            run("jdbc:password://ada:hid@den@host/db", "SELECT 1 AS id", "jdbc:sqlite:" + to, "sold", null);
+            assertTrue(client.getMessage().contains("host/db"), client.getMessage());
+            assertFalse(client.getMessage().contains("den"), client.getMessage());
+            run("jdbc:password:db?secret=in&password=inURL", "SELECT 1 AS id", "jdbc:sqlite:" + to, "sold", null);
+            assertFalse(client.getMessage().contains("URL"), client.getMessage());
             Files.writeString(file, "");
             run(url, "SELECT 1 AS id", "jdbc:sqlite:" + to, "sold", "sourcePasswordFile=" + file);
             assertEquals("", driver.given.getProperty("password"));
