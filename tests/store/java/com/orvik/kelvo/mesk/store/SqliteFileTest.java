@@ -10,15 +10,18 @@ import com.orvik.kelvo.common.parl.api.Context;
 import com.orvik.kelvo.common.parl.api.PARLException;
 import com.orvik.kelvo.mesk.admin.Administration;
 import com.orvik.kelvo.mesk.admin.Outbox;
+import com.orvik.kelvo.mesk.metadata.MDFollowOnAction;
 import com.orvik.kelvo.mesk.metadata.MDNotificationAction;
 import com.orvik.kelvo.mesk.metadata.MDScheduleEvent;
 import com.orvik.kelvo.mesk.metadata.MDSharedNamedSchedule;
+import com.orvik.kelvo.mesk.metadata.MDSuccessCodeSet;
 import com.orvik.kelvo.mesk.metadata.MDTask;
 import com.orvik.kelvo.mesk.metadata.MDTaskExec;
 import com.orvik.kelvo.mesk.metadata.MDTaskHistory;
 import com.orvik.kelvo.mesk.metadata.MDTaskHistoryType;
 import com.orvik.kelvo.mesk.metadata.MDTaskResult;
 import com.orvik.kelvo.mesk.metadata.MDTaskStatistic;
+import com.orvik.kelvo.mesk.metadata.MDTaskStatisticType;
 import com.orvik.kelvo.mesk.metadata.MDTaskType;
 import com.orvik.kelvo.mesk.metadata.MDUser;
 import com.orvik.kelvo.mesk.metadata.MDUtility;
@@ -26,6 +29,7 @@ import com.orvik.kelvo.tools.conn.ConnectionPoolManager;
 import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
+import java.lang.reflect.Field;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -39,6 +43,9 @@ import java.sql.Timestamp;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.Map;
+import java.util.Set;
+import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -305,6 +312,8 @@ final class SqliteFileTest {
             assertEquals(1, session.number("SELECT count(*) FROM task"));
             assertEquals(1, session.number("SELECT min(follow_on_task_enable + notification_enable = 2) FROM task"));
             assertEquals(1, session.number("SELECT min(use_task_actions + use_notification = 2) FROM task_exec"));
+            assertEquals(2, session.number("SELECT version FROM task"), "who read it before is told");
+            assertEquals(2, session.number("SELECT version FROM task_exec"));
         }
     }
 
@@ -387,6 +396,11 @@ final class SqliteFileTest {
         assertEquals(StoreCodes.CANNOT_CONNECT, connect(""));
         assertEquals(StoreCodes.CANNOT_CONNECT, connect("jdbc:nothing:here?password=open sesame"));
         assertFalse(outcome.getMessage().contains("sesame"));
+        for (String url : List.of("jdbc:nothing://ali:sesame@cave/db", "jdbc:nothing:cave;password=sesame",
+                "jdbc:sesame", "jdbc:sqlite:a\0b?password=sesame")) {
+            assertEquals(StoreCodes.CANNOT_CONNECT, connect(url));
+            assertFalse(outcome.getMessage().contains("sesame"), outcome.getMessage());
+        }
         assertEquals(StoreCodes.CANNOT_CONNECT, connect(folder.resolve("missing/store.mesk").toString()));
         assertEquals(StoreCodes.CANNOT_CONNECT, connect(folder.toString()));
         assertEquals(StoreCodes.CANNOT_CONNECT, connect("a\0b"));
@@ -669,6 +683,99 @@ final class SqliteFileTest {
                 assertTrue(plan.contains("USING INDEX"), () -> query + ": " + plan);
             }
         }
+    }
+
+    /** Every statement that the start and the end of a run take, as they are: none walks through what grows. */
+    @Test
+    void noStatementOfARunReadsAWholeTable() throws Exception {
+        try (Session session = new Session(url())) {
+            goThroughARun(session);
+            assertEquals(List.of(), scans(session));
+        }
+        try (Session session = new Session(url())) {
+            session.sql("DROP INDEX outbox_by_next_try");
+            goThroughARun(session);
+            assertNotEquals(List.of(), scans(session), "a missing index shows");
+        }
+    }
+
+    private static List<String> scans(Session session) {
+        List<String> scans = new ArrayList<>();
+        Operation.act(session.context, session.outcome, database -> {
+            for (String text : prepared(database.sql())) {
+                if (text.startsWith("EXPLAIN") || text.startsWith("DROP")) {
+                    continue;
+                }
+                for (String step : database.sql().list("EXPLAIN QUERY PLAN " + text, row -> row.getString("detail"))) {
+                    if (step.matches("SCAN (task|permission|principal|membership|schedule|follow|notification|outbox"
+                            + "|contact|run_claim|success|code|shared).*")) {
+                        scans.add(step + ": " + text);
+                    }
+                }
+            }
+        });
+        session.done();
+        return scans;
+    }
+
+    private static Set<String> prepared(Sql sql) {
+        try {
+            Field field = Sql.class.getDeclaredField("prepared");
+            field.setAccessible(true);
+            return ((Map<?, ?>) field.get(sql)).keySet().stream().map(String.class::cast).collect(Collectors.toSet());
+        } catch (ReflectiveOperationException renamed) {
+            throw new AssertionError(renamed);
+        }
+    }
+
+    private static void goThroughARun(Session session) {
+        MDTask task = session.newTask("runs");
+        MDTask next = session.newTask("next");
+        MDTaskExec run = session.newRun(task, session.newRule(task), 1);
+        MDFollowOnAction action = session.newAction(task, 1, next);
+        MDNotificationAction tells = new MDNotificationAction();
+        task.addNotificationAction(session.context, tells, session.outcome);
+        Administration.setGroupMembers(session.context, task.getTaskID(), 0, new long[] {next.getTaskID()},
+            new int[] {0}, session.outcome);
+        Administration.setSuccessCodes(session.context, task.getTaskID(), 0, new int[] {0}, new String[] {"="},
+            session.outcome);
+        session.done();
+        MDTaskHistory history = session.newHistory(task, 1, 1);
+        run.setTaskHistoryID(history.getTaskHistoryID());
+        run.setStatus(2);
+        session.update(run);
+        history.addTaskResult(session.context, new MDTaskResult(), session.outcome);
+        session.update(session.history(history.getTaskHistoryID()));
+        session.update(session.task(task.getTaskID()));
+        MDTaskStatistic statistic = new MDTaskStatistic();
+        statistic.setTaskID(task.getTaskID());
+        session.insert(statistic);
+        new MDTaskStatisticType().retrieve(session.context, task.getTaskID(), 0, session.outcome);
+        session.done();
+        Administration.listSteps(session.context, history.getTaskHistoryID(), session.outcome);
+        task.retrieveScheduleEventList(session.context, session.outcome);
+        task.retrieveSharedNamedScheduleList(session.context, session.outcome);
+        task.retrieveTaskGroupMemberList(session.context, session.outcome);
+        task.retrieveFollowOnActionList(session.context, session.outcome);
+        action.retrieveTaskList(session.context, session.outcome);
+        task.retrieveNotificationActionList(session.context, session.outcome);
+        tells.retrieveContactNameList(session.context, session.outcome);
+        tells.retrieveContactGroupNameList(session.context, session.outcome);
+        task.retrieveSuccessCodeSetList(session.context, session.outcome).forEach(set ->
+            ((MDSuccessCodeSet) set).retrieveCodeConditionList(session.context, session.outcome));
+        session.done();
+        Administration.recordFollowOn(session.context, history.getTaskHistoryID(), action.getFollowOnActionID(),
+            next.getTaskID(), 0, -1, session.outcome);
+        session.done();
+        Outbox.enqueue(session.context, history.getTaskHistoryID(), tells.getNotificationActionID(), 1, "ann",
+            "ann@here", null, "s", "b", 1, session.outcome);
+        session.done();
+        Outbox.nextTry(session.context, session.outcome);
+        session.done();
+        long message = Outbox.next(session.context, 1, session.outcome).getOutboxID();
+        Outbox.sent(session.context, message, 1, session.outcome);
+        session.done();
+        session.delete(run);
     }
 
     @Test
